@@ -1,0 +1,40 @@
+// Terminal input bytes -> key codes and PC BIOS scan codes. Table-driven and
+// pure: fed bytes, and told when no byte came within the wait.
+#pragma once
+
+#include <cstdint>
+
+// Long enough for any sequence a terminal sends for one key; a longer one is
+// unknown and swallowed whole.
+inline constexpr int key_sequence_max = 32;
+
+// How long a lone Esc waits for the rest of a sequence before it counts as Esc.
+inline constexpr int escape_wait_ms = 20;
+
+struct KeyEvent {
+  enum Kind : uint8_t { character, extended } kind;
+  uint8_t code;  // the character code, or the scan code of an extended key
+};
+
+struct KeyDecoder {
+  uint8_t pending[key_sequence_max];
+  int length;  // bytes of an unfinished sequence held in pending
+  bool in_paste;
+  bool swallowing;  // inside an over-long unknown sequence, dropping to its end
+};
+
+// At most this many events come out of one call.
+inline constexpr int key_events_max = 4;
+
+void decoder_reset(KeyDecoder& d);
+
+// Feeds one byte; writes the keys it completes into `out` and returns how many.
+int decoder_feed(KeyDecoder& d, uint8_t byte, KeyEvent out[key_events_max]);
+
+// No further byte came within escape_wait_ms: settles what is pending (a lone
+// Esc becomes Esc) and returns the keys that gives.
+int decoder_timeout(KeyDecoder& d, KeyEvent out[key_events_max]);
+
+// Whether bytes of an unfinished sequence are held, so the caller must wait at
+// most escape_wait_ms for the next byte before calling decoder_timeout.
+bool decoder_waiting(const KeyDecoder& d);

@@ -1,0 +1,2 @@
+// Placeholder until the console probe lands.
+int main() { return 0; }

@@ -1,0 +1,3 @@
+// Placeholder until the harness lands.
+#include "harness.h"
+PtySession::~PtySession() {}
