@@ -162,3 +162,9 @@ bool write_at(SaveFile& file, uint32_t offset, const void* source, size_t count)
 
 // Flushes and closes: 0, or 255 when that fails.
 int close_save_file(SaveFile& file);
+
+// Shown on the next main screen when a write-back failed; the tool keeps the
+// record in memory and ends with write_failed_status.
+inline constexpr std::string_view write_failed_notice =
+    "Warning: the last change could not be written to the file!";
+inline constexpr int write_failed_status = 255;
