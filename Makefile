@@ -39,5 +39,15 @@ demo: build
 	$(BUILD)/bin/make_sample_save $(BUILD)/demo/save1.gam
 	$(BUILD)/bin/planet $(BUILD)/demo/save1.gam
 
+# Installs the programs and their manual pages under $(PREFIX).
+PREFIX ?= /usr/local
+.PHONY: install package
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package velkanar-save-editors, written into $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
+
 clean:
 	rm -rf $(BUILD) $(SANITIZE)

@@ -19,8 +19,9 @@ struct KeyEvent {
 struct KeyDecoder {
   uint8_t pending[key_sequence_max];
   int length;  // bytes of an unfinished sequence held in pending
-  bool in_paste;
-  bool swallowing;  // inside an over-long unknown sequence, dropping to its end
+  // Bytes that are dropped without being kept: the tail of an over-long
+  // control sequence (to its final byte) or a terminal string (to BEL or ESC \).
+  enum class Swallow : uint8_t { nothing, to_final, string, string_escape } swallowing;
 };
 
 // At most this many events come out of one call.

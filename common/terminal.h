@@ -24,7 +24,13 @@ inline constexpr int terminal_ended = -2;     // input ended: end of file, hang-
 // The next input byte (0..255), waiting at most timeout_ms (-1: as long as it
 // takes), or terminal_timeout / terminal_ended. Draws `screen` first when it
 // has to wait, so what the user sees is current whenever input is awaited.
-int terminal_read_byte(int timeout_ms, const Screen& screen);
+int terminal_read_byte(int timeout_ms, Screen& screen);
 
-// Draws `screen`: only the cells that differ from what the terminal shows.
-void terminal_draw(const Screen& screen);
+// Draws `screen`: only the cells that differ from what the terminal shows,
+// then the cursor, and the bells it has rung (which it then clears).
+void terminal_draw(Screen& screen);
+
+// The last frame of a run. On a terminal too small for the screen (which
+// shows the size notice instead) the rows go out as plain lines, so the
+// farewell can still be read.
+void terminal_draw_last(Screen& screen);

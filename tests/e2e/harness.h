@@ -85,13 +85,15 @@ class PtySession {
   bool running();
   pid_t pid() const { return pid_; }
 
+  // Sets the terminal's size (the program gets SIGWINCH), then waits until idle.
   void resize(int columns, int rows);
   void signal(int sig);
   // Closes the terminal side, as a hang-up does.
   void hang_up();
 
  private:
-  void pump(int timeout_ms);  // reads available output into the emulator
+  bool pump(int timeout_ms);  // reads available output into the emulator; true if any came
+  bool input_pending() const;
   bool blocked_waiting_for_input() const;
 
   pid_t pid_ = -1;
@@ -102,6 +104,7 @@ class PtySession {
   int status_ = -1;
   std::string output_;
   std::string stderr_path_;
+  std::string temp_dir_;
   termios initial_modes_{};
   struct VTerm* vt_ = nullptr;
 };
