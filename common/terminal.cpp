@@ -56,6 +56,10 @@ void restore_terminal_now() {
   if (modes_changed) tcsetattr(input_fd, TCSANOW, &saved_modes);
 }
 
+// What each signal did before the takeover: the default action, or a handler
+// of the runtime's own (a sanitizer's crash report) that must still run.
+struct sigaction previous_action[NSIG];
+
 void set_handler(int sig, void (*handler)(int), int flags) {
   struct sigaction action;
   memset(&action, 0, sizeof action);
@@ -77,10 +81,15 @@ void unblock(int sig) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-// The process then ends the way the signal means, with the shell's terminal intact.
-void on_fatal_signal(int sig) {
+// The process then ends the way the signal means, with the shell's terminal
+// intact. A fault the hardware raised is left to happen again on return, so
+// whatever reports it sees where it happened.
+void on_fatal_signal(int sig, siginfo_t* info, void*) {
   restore_terminal_now();
-  set_handler(sig, SIG_DFL, 0);
+  sigaction(sig, &previous_action[sig], nullptr);
+  const bool fault = info != nullptr && info->si_code > 0 &&
+                     (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE);
+  if (fault) return;
   unblock(sig);
   raise(sig);
 }
@@ -106,10 +115,23 @@ void on_resize_signal(int) {
 }
 
 // A signal the tool's parent has set to be ignored stays ignored.
+bool catchable(int sig) {
+  if (sigaction(sig, nullptr, &previous_action[sig]) != 0) return false;
+  return (previous_action[sig].sa_flags & SA_SIGINFO) != 0 || previous_action[sig].sa_handler != SIG_IGN;
+}
+
+void catch_fatal_signal(int sig) {
+  if (!catchable(sig)) return;
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_sigaction = on_fatal_signal;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+}
+
 void catch_signal(int sig, void (*handler)(int)) {
-  struct sigaction old;
-  if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-  set_handler(sig, handler, SA_RESTART);
+  if (catchable(sig)) set_handler(sig, handler, SA_RESTART);
 }
 
 void open_resize_pipe() {
@@ -354,7 +376,7 @@ void terminal_start() {
   started = true;
   choose_glyphs();
   open_resize_pipe();
-  for (int sig : fatal_signals) catch_signal(sig, on_fatal_signal);
+  for (int sig : fatal_signals) catch_fatal_signal(sig);
   catch_signal(SIGTSTP, on_stop_signal);
   catch_signal(SIGWINCH, on_resize_signal);
   read_terminal_size();

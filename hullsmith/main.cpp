@@ -27,7 +27,8 @@ int16_t designs_in_use() {
 
 void load_designs() {
   read_at(save_file, design_offset(0), designs[0].bytes.data(), region::ship_design_record_size);
-  for (int k = 1; k < ship_design_slots; ++k) read_on(save_file, designs[k].bytes.data(), region::ship_design_record_size);
+  for (int k = 1; k < ship_design_slots; ++k)
+    read_on(save_file, designs[k].bytes.data(), region::ship_design_record_size);
 }
 
 void write_back_design() {
@@ -38,8 +39,12 @@ void write_back_design() {
   if (!ok) any_write_failed = true;
 }
 
-std::string_view weapon_name(const ShipDesignRecord& d, int bay) { return name_of(weapon_names, get(d, design_weapon_type, bay)); }
-std::string_view special_name(const ShipDesignRecord& d, int bay) { return name_of(special_names, get(d, design_special, bay)); }
+std::string_view weapon_name(const ShipDesignRecord& d, int bay) {
+  return name_of(weapon_names, get(d, design_weapon_type, bay));
+}
+std::string_view special_name(const ShipDesignRecord& d, int bay) {
+  return name_of(special_names, get(d, design_special, bay));
+}
 
 // An empty bay (code 0) shows no count, whatever its count word holds.
 void put_weapon_count(const ShipDesignRecord& d, int bay, CheckedFormat<int16_t> with_count,

@@ -5,9 +5,12 @@
 //   console_probe echo      read_key_echo after a prompt until Esc
 //   console_probe numbers   read_number prompts; two results of -1 end it
 //   console_probe name      texts holding control bytes, through "%s"; a key ends it
+//   console_probe codes     every code 1..255 but tab and line end, 16 a row; a key ends it
+//   console_probe crash     a key makes it touch memory it may not: a real fault
 //   console_probe           its usage line, written before any clear_screen
 #include <stdio.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <string_view>
@@ -76,6 +79,29 @@ void show_names() {
   farewell();
 }
 
+void show_codes() {
+  clear_screen();
+  for (int row = 0; row < 16; ++row) {
+    char text[17];
+    for (int i = 0; i < 16; ++i) {
+      const int code = row * 16 + i;
+      text[i] = static_cast<char>(code == 0 || code == '\t' || code == '\n' ? ' ' : code);
+    }
+    text[16] = '\0';
+    put_text("%s|\n", text);
+  }
+  read_key();
+  farewell();
+}
+
+void crash() {
+  clear_screen();
+  put_text("A key crashes the probe\n");
+  read_key();
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page != MAP_FAILED) *static_cast<volatile char*>(page) = 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,8 +114,12 @@ int main(int argc, char** argv) {
     read_numbers();
   } else if (mode == "name") {
     show_names();
+  } else if (mode == "codes") {
+    show_codes();
+  } else if (mode == "crash") {
+    crash();
   } else {
-    put_text("Usage: console_probe keys|echo|numbers|name\n");
+    put_text("Usage: console_probe keys|echo|numbers|name|codes|crash\n");
   }
   console_end();
   return 0;

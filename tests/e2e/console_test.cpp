@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <termios.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,7 +43,13 @@ void expect_same_modes(const termios& now, const termios& before) {
   EXPECT_EQ(now.c_cc[VTIME], before.c_cc[VTIME]);
 }
 
-// Each case of a table is named by its `name`.
+// Each case of a table is named by its `name`, in test names and failure messages.
+template <class Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 struct CaseName {
   template <class P>
   std::string operator()(const ::testing::TestParamInfo<P>& i) const {
@@ -64,7 +72,7 @@ class ModesRestored : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(ModesRestored, RawWhileRunningAndAsBeforeAfterTheEnd) {
   const EndCase& c = GetParam();
-  // The crash signals dump core by default; none is wanted here.
+  // A crash signal dumps core by default; none is wanted here.
   const rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
 
@@ -83,8 +91,21 @@ INSTANTIATE_TEST_SUITE_P(Ends, ModesRestored,
                          ::testing::Values(EndCase{"quit_key", 0, 0}, EndCase{"sigterm", SIGTERM, 128 + SIGTERM},
                                            EndCase{"sighup", SIGHUP, 128 + SIGHUP},
                                            EndCase{"sigint", SIGINT, 128 + SIGINT},
-                                           EndCase{"sigsegv", SIGSEGV, 128 + SIGSEGV}),
+                                           EndCase{"sigabrt", SIGABRT, 128 + SIGABRT}),
                          CaseName());
+
+TEST(Console, ARealCrashStillRestoresTheModes) {
+  const rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  PtySession s;
+  ASSERT_TRUE(s.start(probe, {"crash"}));
+  expect_raw(s.modes());
+  s.send("x");
+  const int status = s.wait_exit();
+  // 1: a sanitizer build's own crash report ended it, as it should still do.
+  EXPECT_TRUE(status == 128 + SIGSEGV || status == 1) << status;
+  expect_same_modes(s.modes(), s.initial_modes());
+}
 
 TEST(Console, HangUpEndsTheToolWithoutSpinning) {
   PtySession s;
@@ -161,6 +182,57 @@ TEST(Console, ControlBytesOfATextShowAsGlyphsAndNeverReachTheTerminal) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// The code points of a UTF-8 text; an empty list when it is not valid UTF-8.
+std::vector<char32_t> code_points(std::string_view text) {
+  std::vector<char32_t> points;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) return {};
+    char32_t point = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+      if ((next & 0xC0) != 0x80) return {};
+      point = (point << 6) | (next & 0x3F);
+    }
+    points.push_back(point);
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return points;
+}
+
+// The output without the drawing's own cursor moves and clears.
+std::string without_screen_sequences(const std::string& out) {
+  std::string rest;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < out.size() && (isdigit(static_cast<unsigned char>(out[end])) || out[end] == ';')) ++end;
+      if (end < out.size() && (out[end] == 'H' || out[end] == 'J')) {
+        i = end;
+        continue;
+      }
+    }
+    rest += out[i];
+  }
+  return rest;
+}
+
+TEST(Console, EveryCodeIsOneCellAndNoneReachesTheTerminalAsAControl) {
+  PtySession s;
+  ASSERT_TRUE(s.start(probe, {"codes"}));
+  const std::vector<char32_t> sent = code_points(without_screen_sequences(s.output()));
+  ASSERT_FALSE(sent.empty()) << "not valid UTF-8";
+  for (char32_t c : sent) EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c < 0xA0)) << "control " << static_cast<int>(c);
+  for (int r = 1; r <= 16; ++r) {
+    const std::vector<char32_t> row = code_points(s.row(r));
+    ASSERT_EQ(row.size(), 17u) << "row " << r << "\n" << s.dump();
+    EXPECT_EQ(row.back(), U'|');
+  }
+  EXPECT_EQ(s.row(3), " !\"#$%&'()*+,-./|");
+  EXPECT_EQ(s.row(8), "pqrstuvwxyz{|}~⌂|");
+}
+
 TEST(Console, TheLastScreenStaysWithTheCursorWhereTheToolLeftIt) {
   PtySession s;
   ASSERT_TRUE(s.start(probe, {"keys"}));
@@ -169,12 +241,23 @@ TEST(Console, TheLastScreenStaysWithTheCursorWhereTheToolLeftIt) {
   expect_screen(s, farewell_rows, farewell_cursor);
 }
 
+TEST(Console, LaterFramesSendOnlyTheCellsThatChanged) {
+  PtySession s;
+  ASSERT_TRUE(s.start(probe, {"keys"}));
+  const size_t before = s.output().size();
+  s.type("x");
+  const std::string frame = s.output().substr(before);
+  EXPECT_NE(frame.find("key 120"), std::string::npos) << frame;
+  EXPECT_EQ(frame.find("Keys"), std::string::npos) << frame;
+  EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos) << frame;
+}
+
 TEST(Console, AMessageBeforeTheFirstClearIsPlainOutput) {
   PtySession s;
   ASSERT_TRUE(s.start(probe, {}));
   EXPECT_EQ(s.wait_exit(), 0);
-  EXPECT_EQ(s.output(), "Usage: console_probe keys|echo|numbers|name\r\n");
-  expect_screen(s, {"Usage: console_probe keys|echo|numbers|name"}, {1, 2});
+  EXPECT_EQ(s.output(), "Usage: console_probe keys|echo|numbers|name|codes|crash\r\n");
+  expect_screen(s, {"Usage: console_probe keys|echo|numbers|name|codes|crash"}, {1, 2});
   expect_same_modes(s.modes(), s.initial_modes());
 }
 
@@ -190,6 +273,16 @@ TEST(Console, ASmallTerminalShowsTheNoticeAndAResizeRedraws) {
   s.type("x");  // the tool goes on working behind the notice
   s.resize(80, 25);
   expect_screen(s, {"Keys (q ends)", "key 120"}, {1, 3});
+}
+
+TEST(Console, ASmallTerminalStillShowsTheLastScreenAtTheEnd) {
+  PtySession s;
+  ASSERT_TRUE(s.start(probe, {"keys"}, 60, 20));
+  s.type("q");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(s.row(1), farewell_rows[0]);
+  EXPECT_EQ(s.row(2), farewell_rows[1]);
+  EXPECT_EQ(s.row(3), "");
 }
 
 TEST(Console, ALargerTerminalHasTheScreenAtItsTopLeft) {

@@ -58,7 +58,8 @@ std::vector<std::string> special_list_screen(const std::string& current) {
 
 void expect_screen(const PtySession& s, const std::vector<std::string>& rows, CursorPos cursor) {
   ASSERT_EQ(rows.size(), 25u);
-  for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.row(r), rows[static_cast<size_t>(r - 1)]) << "row " << r << "\n" << s.dump();
+  for (int r = 1; r <= 25; ++r)
+    EXPECT_EQ(s.row(r), rows[static_cast<size_t>(r - 1)]) << "row " << r << "\n" << s.dump();
   EXPECT_EQ(s.cursor(), cursor);
 }
 

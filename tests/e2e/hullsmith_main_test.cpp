@@ -42,13 +42,14 @@ std::vector<std::string> design_screen(const std::string& name, const std::array
 }
 
 std::vector<std::string> scout_screen() {
-  return design_screen("Scout", {"Nothing", "Nothing", "Nothing", "Nothing"}, {"Reserve Fuel Tank", "Nothing", "Nothing"},
-                       {1, 0, 1, 2, 3});
+  return design_screen("Scout", {"Nothing", "Nothing", "Nothing", "Nothing"},
+                       {"Reserve Fuel Tank", "Nothing", "Nothing"}, {1, 0, 1, 2, 3});
 }
 
 void expect_screen(const PtySession& s, const std::vector<std::string>& rows, CursorPos cursor) {
   ASSERT_EQ(rows.size(), 25u);
-  for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.row(r), rows[static_cast<size_t>(r - 1)]) << "row " << r << "\n" << s.dump();
+  for (int r = 1; r <= 25; ++r)
+    EXPECT_EQ(s.row(r), rows[static_cast<size_t>(r - 1)]) << "row " << r << "\n" << s.dump();
   EXPECT_EQ(s.cursor(), cursor);
 }
 
