@@ -190,6 +190,18 @@ bool write_at(SaveFile& file, uint32_t offset, const void* source, size_t count)
   return true;
 }
 
+int16_t read_word(SaveFile& file, uint32_t offset) {
+  uint8_t bytes[2] = {0, 0};
+  read_at(file, offset, bytes, sizeof bytes);
+  return word_at(bytes, 0);
+}
+
+bool write_word(SaveFile& file, uint32_t offset, int16_t value) {
+  uint8_t bytes[2];
+  set_word_at(bytes, 0, value);
+  return write_at(file, offset, bytes, sizeof bytes);
+}
+
 int close_save_file(SaveFile& file) {
   if (file.fd < 0) return 255;
   // fsync reports write errors that a file system defers; EINVAL only says the

@@ -156,9 +156,15 @@ bool read_at(SaveFile& file, uint32_t offset, void* destination, size_t count);
 // Reads on from where the previous read ended (one positioning, several reads).
 bool read_on(SaveFile& file, void* destination, size_t count);
 
+// One word at `offset`; a file too short to hold it gives 0.
+int16_t read_word(SaveFile& file, uint32_t offset);
+
 // Writes `count` bytes at `offset` in place and hands them to the operating
 // system before returning. Returns whether every byte was written.
 bool write_at(SaveFile& file, uint32_t offset, const void* source, size_t count);
+
+// Writes one word at `offset`, little-endian, as write_at does.
+bool write_word(SaveFile& file, uint32_t offset, int16_t value);
 
 // Flushes and closes: 0, or 255 when that fails.
 int close_save_file(SaveFile& file);

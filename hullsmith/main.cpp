@@ -6,6 +6,7 @@
 #include "console.h"
 #include "hullsmith.h"
 #include "save_file.h"
+#include "tool.h"
 
 namespace {
 
@@ -14,8 +15,7 @@ ShipDesignRecord designs[ship_design_slots];
 int16_t ship_design_count = 0;
 int16_t current_design = 0;
 int16_t running = 0;
-bool last_write_failed = false;
-bool any_write_failed = false;
+WriteBacks writes;
 
 // The designs the arrows step through: the count read from the file, kept
 // within the six held in memory so no index ever leaves the table.
@@ -35,8 +35,7 @@ void write_back_design() {
   const bool ok = write_at(save_file, design_offset(current_design), designs[current_design].bytes.data(),
                            region::ship_design_record_size);
   // The record stays in memory either way, so a later write-back still saves it.
-  last_write_failed = !ok;
-  if (!ok) any_write_failed = true;
+  note_write_back(writes, ok);
 }
 
 std::string_view weapon_name(const ShipDesignRecord& d, int bay) {
@@ -79,7 +78,7 @@ void draw_design_screen() {
   put_text("Hit Points: %d\n", get(d, design_hit_points));
   put_text("\n\n\n\n\n\n");
   put_text("<-- Previous        Next -->      ESC to exit      F1 for help");
-  if (last_write_failed) {
+  if (writes.last_failed) {
     // Row 23 is one the layout leaves empty; the key is then read behind the status line.
     move_cursor(1, 23);
     put_text("%s", write_failed_notice);
@@ -200,25 +199,12 @@ void main_loop() {
 int main(int argc, char** argv) {
   running = 1;
   current_design = 0;
-  if (argc != 2) {
-    put_text("Usage: hullsmith <save?.gam>\n");
-    console_end();
-    return 0;
-  }
-  if (!open_save_file(argv[1], save_file)) {
-    put_text("Could not open file - exiting\n");
-    console_end();
-    return 0;
-  }
-  uint8_t count_bytes[2] = {0, 0};
-  read_at(save_file, region::ship_design_count, count_bytes, sizeof count_bytes);
-  ship_design_count = word_at(count_bytes, 0);
+  if (!open_save_from_arguments(argc, argv, "Usage: hullsmith <save?.gam>\n", save_file)) return 0;
+  ship_design_count = read_word(save_file, region::ship_design_count);
   load_designs();
   draw_design_screen();
   main_loop();
   clear_screen();
   put_text("HullSmith written by the Velkanar save-editor team\nVersion 1.0\n\n");
-  const int closed = close_save_file(save_file);
-  console_end();
-  return any_write_failed ? write_failed_status : closed;
+  return end_run(save_file, writes);
 }

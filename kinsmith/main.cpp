@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "save_file.h"
+#include "tool.h"
 
 namespace {
 
@@ -12,10 +13,7 @@ SaveFile save_file;
 std::array<int16_t, player_slots> race_words;
 int16_t player_count;
 int16_t running;
-// Whether the most recent write-back failed (the main screen warns while it
-// holds), and whether any did (the run then ends with write_failed_status).
-bool last_write_failed;
-bool any_write_failed;
+WriteBacks writes;
 
 constexpr int16_t status_column = 30;  // just behind "ESC to exit       F1 for help"
 constexpr int16_t notice_row = 25;     // below the status line for every number of player lines
@@ -26,23 +24,8 @@ int16_t listed_players() {
   return player_count < player_slots ? player_count : static_cast<int16_t>(player_slots);
 }
 
-void read_race(int player) {
-  uint8_t bytes[2] = {};
-  read_at(save_file, race_word_offset(player), bytes, sizeof bytes);
-  race_words[static_cast<size_t>(player)] = word_at(bytes, 0);
-}
-
-void read_player_count() {
-  uint8_t bytes[2] = {};
-  read_at(save_file, region::player_count, bytes, sizeof bytes);
-  player_count = word_at(bytes, 0);
-}
-
 void write_race(int player) {
-  uint8_t bytes[2];
-  set_word_at(bytes, 0, race_words[static_cast<size_t>(player)]);
-  last_write_failed = !write_at(save_file, race_word_offset(player), bytes, sizeof bytes);
-  if (last_write_failed) any_write_failed = true;
+  note_write_back(writes, write_word(save_file, race_word_offset(player), race_words[static_cast<size_t>(player)]));
 }
 
 void show_main_screen() {
@@ -55,7 +38,7 @@ void show_main_screen() {
     put_text("  Player %i is %s\n", i, name_of(race_names, race_words[static_cast<size_t>(i)]));
   put_text("\n\n\n\n\n\n\n\n\n\n\n");
   put_text("ESC to exit       F1 for help");
-  if (last_write_failed) {
+  if (writes.last_failed) {
     move_cursor(1, notice_row);
     put_text("%s", write_failed_notice);
     move_cursor(status_column, static_cast<int16_t>(17 + lines));
@@ -107,18 +90,11 @@ void show_farewell() {
 
 int main(int argc, char** argv) {
   running = 1;
-  if (argc != 2) {
-    put_text("Usage: kinsmith <save?.gam>\n");
-    console_end();
-    return 0;
-  }
-  if (!open_save_file(argv[1], save_file)) {
-    put_text("Could not open file - exiting\n");
-    console_end();
-    return 0;
-  }
-  for (int player = 0; player < player_slots; ++player) read_race(player);
-  read_player_count();
+  if (!open_save_from_arguments(argc, argv, "Usage: kinsmith <save?.gam>\n", save_file)) return 0;
+  // Each race word is positioned by itself.
+  for (int player = 0; player < player_slots; ++player)
+    race_words[static_cast<size_t>(player)] = read_word(save_file, race_word_offset(player));
+  player_count = read_word(save_file, region::player_count);
 
   while (running == 1) {
     show_main_screen();
@@ -145,7 +121,5 @@ int main(int argc, char** argv) {
   }
 
   show_farewell();
-  const int close_status = close_save_file(save_file);
-  console_end();
-  return any_write_failed ? write_failed_status : close_status;
+  return end_run(save_file, writes);
 }

@@ -3,6 +3,7 @@
 #include "console.h"
 #include "planet.h"
 #include "save_file.h"
+#include "tool.h"
 
 namespace {
 
@@ -14,10 +15,7 @@ int16_t player_count = 0;
 int16_t current_planet = 0;
 int16_t running = 0;
 
-// Whether the most recent write-back failed (shown on the main screen), and
-// whether any did (the run then ends with write_failed_status).
-bool last_write_failed = false;
-bool any_write_failed = false;
+WriteBacks writes;
 
 // The planets actually held: planet_count bounded to the 200 slots; a count of
 // 0 or less holds none.
@@ -32,13 +30,6 @@ void load_planets() {
   const int count = loaded_planets();
   for (int i = 0; i < count; ++i)
     read_at(save_file, planet_offset(i), planets[static_cast<size_t>(i)].bytes.data(), region::planet_record_size);
-}
-
-// A count word of the file; a file too short to hold it gives 0.
-int16_t read_count(uint32_t offset) {
-  uint8_t bytes[2] = {};
-  read_at(save_file, offset, bytes, sizeof bytes);
-  return word_at(bytes, 0);
 }
 
 PlanetRecord& current_record() { return planets[static_cast<size_t>(current_planet)]; }
@@ -82,7 +73,7 @@ void draw_planet_screen() {
   if (loaded_planets() == 0) {
     move_cursor(1, 25);
     put_text("%s", no_planets_notice);
-  } else if (last_write_failed) {
+  } else if (writes.last_failed) {
     move_cursor(1, 25);
     put_text("%s", write_failed_notice);
   }
@@ -126,8 +117,7 @@ void show_help() {
 void write_back_planet() {
   const bool written =
       write_at(save_file, planet_offset(current_planet), current_record().bytes.data(), region::planet_record_size);
-  last_write_failed = !written;
-  if (!written) any_write_failed = true;
+  note_write_back(writes, written);
 }
 
 // Record 0 stands in when the file holds no planets; it was never read, so it
@@ -185,25 +175,13 @@ void main_loop() {
 int main(int argc, char** argv) {
   running = 1;
   current_planet = 0;
-  if (argc != 2) {
-    put_text("Usage: planet <save?.gam>\n");
-    console_end();
-    return 0;
-  }
-  if (!open_save_file(argv[1], save_file)) {
-    put_text("Could not open file - exiting\n");
-    console_end();
-    return 0;
-  }
-  player_count = read_count(region::player_count);
-  planet_count = read_count(region::planet_count);
+  if (!open_save_from_arguments(argc, argv, "Usage: planet <save?.gam>\n", save_file)) return 0;
+  player_count = read_word(save_file, region::player_count);
+  planet_count = read_word(save_file, region::planet_count);
   read_at(save_file, region::player_name_table, player_names[0].data(), region::player_name_size);
   for (size_t n = 1; n < player_names.size(); ++n) read_on(save_file, player_names[n].data(), region::player_name_size);
   load_planets();
   draw_planet_screen();
   main_loop();
-  int status = close_save_file(save_file);
-  if (any_write_failed) status = write_failed_status;
-  console_end();
-  return status;
+  return end_run(save_file, writes);
 }
