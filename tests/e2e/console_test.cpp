@@ -18,15 +18,6 @@ namespace {
 
 const char* const probe = "console_probe";
 
-void expect_screen(const PtySession& s, const std::vector<std::string>& rows, CursorPos cursor) {
-  const std::vector<std::string> shown = s.screen();
-  for (size_t r = 0; r < shown.size(); ++r) {
-    const std::string want = r < rows.size() ? rows[r] : "";
-    EXPECT_EQ(shown[r], want) << "row " << r + 1 << "\n" << s.dump();
-  }
-  EXPECT_EQ(s.cursor(), cursor) << s.dump();
-}
-
 void expect_raw(const termios& t) {
   EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
   EXPECT_EQ(t.c_iflag & (IXON | ICRNL), 0u);

@@ -520,3 +520,13 @@ PipedRun run_piped(const std::string& program, const std::vector<std::string>& a
   sigaction(SIGPIPE, &previous, nullptr);
   return result;
 }
+
+void expect_screen(const PtySession& s, const std::vector<std::string>& rows, CursorPos cursor) {
+  const std::vector<std::string> shown = s.screen();
+  EXPECT_LE(rows.size(), shown.size()) << "more rows expected than the screen has";
+  for (size_t r = 0; r < shown.size(); ++r) {
+    const std::string want = r < rows.size() ? rows[r] : "";
+    EXPECT_EQ(shown[r], want) << "row " << r + 1 << " of\n" << s.dump();
+  }
+  EXPECT_EQ(s.cursor(), cursor) << s.dump();
+}

@@ -109,6 +109,10 @@ class PtySession {
   struct VTerm* vt_ = nullptr;
 };
 
+// Checks every row of the screen against `rows` (rows past its end are
+// expected blank), then the cursor; a failure shows the whole screen.
+void expect_screen(const PtySession& s, const std::vector<std::string>& rows, CursorPos cursor);
+
 struct PipedRun {
   int status;          // exit status, or 128 + signal number
   std::string output;  // standard output

@@ -15,15 +15,6 @@ namespace {
 
 bool start_script(PtySession& s, const std::string& script) { return s.start("/bin/sh", {"-c", script}); }
 
-void expect_screen(const PtySession& s, const std::vector<std::string>& top_rows, CursorPos cursor) {
-  const std::vector<std::string> rows = s.screen();
-  for (size_t r = 0; r < rows.size(); ++r) {
-    const std::string expected = r < top_rows.size() ? top_rows[r] : "";
-    EXPECT_EQ(rows[r], expected) << "row " << r + 1 << " of\n" << s.dump();
-  }
-  EXPECT_EQ(s.cursor(), cursor);
-}
-
 TEST(Harness, ScreenRowsAndCursorAsDrawn) {
   struct Case {
     const char* script;

@@ -46,13 +46,6 @@ std::vector<std::string> scout_screen() {
                        {"Reserve Fuel Tank", "Nothing", "Nothing"}, {1, 0, 1, 2, 3});
 }
 
-void expect_screen(const PtySession& s, const std::vector<std::string>& rows, CursorPos cursor) {
-  ASSERT_EQ(rows.size(), 25u);
-  for (int r = 1; r <= 25; ++r)
-    EXPECT_EQ(s.row(r), rows[static_cast<size_t>(r - 1)]) << "row " << r << "\n" << s.dump();
-  EXPECT_EQ(s.cursor(), cursor);
-}
-
 // One run of hullsmith on a temporary copy of `content`.
 struct HullsmithRun {
   explicit HullsmithRun(const Bytes& content) : before(content), save(content) {

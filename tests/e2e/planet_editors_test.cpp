@@ -17,14 +17,6 @@ const std::vector<std::string> player_names = {"Tarkin", "Ssalsa", "Vorrel", "Mi
 ByteRange field_of(int planet, PlanetField f) { return {planet_offset(planet) + f, 2}; }
 int16_t field(const Bytes& b, int planet, PlanetField f) { return word(b, planet_offset(planet) + f); }
 
-void expect_screen(const PtySession& s, const std::vector<std::string>& rows, CursorPos cursor) {
-  for (int r = 1; r <= 25; ++r) {
-    const std::string want = r <= static_cast<int>(rows.size()) ? rows[static_cast<size_t>(r - 1)] : "";
-    EXPECT_EQ(s.row(r), want) << "row " << r << "\n" << s.dump();
-  }
-  EXPECT_EQ(s.cursor(), cursor);
-}
-
 // A session on the sample save (or a variant), moved to planet `planet`.
 struct PlanetRun {
   explicit PlanetRun(const Bytes& content, int planet = 0) : before(content), save(content) {

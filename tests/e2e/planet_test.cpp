@@ -19,14 +19,6 @@ const std::string status_row = "<-- Previous    Next -->    (Q)uit          F1 f
 
 ByteRange field_of(int planet, PlanetField f) { return {planet_offset(planet) + f, 2}; }
 
-void expect_screen(const PtySession& s, const std::vector<std::string>& rows, CursorPos cursor) {
-  for (int r = 1; r <= 25; ++r) {
-    const std::string want = r <= static_cast<int>(rows.size()) ? rows[static_cast<size_t>(r - 1)] : "";
-    EXPECT_EQ(s.row(r), want) << "row " << r << "\n" << s.dump();
-  }
-  EXPECT_EQ(s.cursor(), cursor);
-}
-
 // The sample save with planet 0 given a distinct value in every shown field,
 // so a field on the wrong row cannot go unnoticed.
 Bytes distinct_planet_0() {

@@ -27,15 +27,6 @@ constexpr Tool tools[] = {
 
 class Startup : public ::testing::TestWithParam<Tool> {};
 
-void expect_screen(const PtySession& s, const std::vector<std::string>& top_rows, CursorPos cursor) {
-  const std::vector<std::string> rows = s.screen();
-  for (size_t r = 0; r < rows.size(); ++r) {
-    const std::string expected = r < top_rows.size() ? top_rows[r] : "";
-    EXPECT_EQ(rows[r], expected) << "row " << r + 1 << " of\n" << s.dump();
-  }
-  EXPECT_EQ(s.cursor(), cursor);
-}
-
 struct FileState {
   bool exists;
   mode_t type;
