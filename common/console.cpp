@@ -61,8 +61,7 @@ bool next_key(QueuedKey& key) {
     if (keys_ended) return false;
     queue_head = 0;
     KeyEvent events[key_events_max];
-    const bool waiting = decoder_waiting(decoder);
-    const int byte = terminal_read_byte(waiting ? escape_wait_ms : -1, screen);
+    const int byte = terminal_read_byte(decoder_wait_ms(decoder), screen);
     if (byte == terminal_ended) {
       keys_ended = true;
       queue_events(events, decoder_timeout(decoder, events));

@@ -353,6 +353,7 @@ void feed_fresh(KeyDecoder& d, uint8_t byte, KeyEvent out[key_events_max], int& 
   if (byte == ESC) {
     d.pending[0] = ESC;
     d.length = 1;
+    d.stale = false;
     return;
   }
   if (byte == 0x7F || byte == 0x08) {
@@ -438,15 +439,28 @@ void decoder_reset(KeyDecoder& d) { d = KeyDecoder{}; }
 int decoder_feed(KeyDecoder& d, uint8_t byte, KeyEvent out[key_events_max]) {
   int n = 0;
   feed(d, byte, out, n);
+  if (d.length == 0 && d.swallowing == KeyDecoder::Swallow::nothing) d.stale = false;
   return n;
 }
 
 // A lone ESC is Esc, ESC ESC two of them; ESC with one byte that could have
 // begun a sequence ([, O, or a string opener) is Alt with that key, after an
-// Esc when ESC ESC came first. Anything longer is an unfinished sequence and
-// gives nothing, its leading ESC included.
+// Esc when ESC ESC came first. Anything longer is an unfinished sequence: it
+// is kept for one more, longer wait (a slow link may deliver the rest late,
+// which then still makes one key) and after that gives nothing, its leading
+// ESC included.
 int decoder_timeout(KeyDecoder& d, KeyEvent out[key_events_max]) {
   int n = 0;
+  if (!d.stale) {
+    const int start = d.length >= 2 && d.pending[1] == ESC ? 1 : 0;
+    const bool unfinished_sequence =
+        d.length - start >= 3 && (d.pending[start + 1] == '[' || d.pending[start + 1] == 'O');
+    if (unfinished_sequence || d.swallowing == KeyDecoder::Swallow::to_final) {
+      d.stale = true;
+      return 0;
+    }
+  }
+  d.stale = false;
   if (d.swallowing == KeyDecoder::Swallow::nothing) {
     const int start = d.length >= 2 && d.pending[1] == ESC ? 1 : 0;
     const int rest = d.length - start;
@@ -462,6 +476,9 @@ int decoder_timeout(KeyDecoder& d, KeyEvent out[key_events_max]) {
   return n;
 }
 
-bool decoder_waiting(const KeyDecoder& d) {
-  return d.length > 0 || d.swallowing != KeyDecoder::Swallow::nothing;
+int decoder_wait_ms(const KeyDecoder& d) {
+  if (d.length == 0 && d.swallowing == KeyDecoder::Swallow::nothing) return -1;
+  return d.stale ? late_tail_wait_ms : escape_wait_ms;
 }
+
+bool decoder_waiting(const KeyDecoder& d) { return decoder_wait_ms(d) >= 0; }

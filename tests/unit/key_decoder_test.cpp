@@ -351,42 +351,80 @@ TEST(KeyDecoder, SplitSequencesAreOneKey) {
   }
 }
 
-// What is held when the wait runs out, and what the bytes after it give.
+// What is held when the wait runs out, and what the bytes after it give. An
+// unfinished sequence outlasts the first wait and is dropped at the second.
 TEST(KeyDecoder, WaitRunningOut) {
   struct Case {
     const char* what;
     const char* before;  // fed, then the wait runs out
     Events at_timeout;
+    bool kept;           // held on for a late tail, until a second wait runs out
     const char* after;   // fed afresh behind it
     Events after_gives;
   };
   const Case cases[] = {
-      {"lone Esc", "ESC", {esc}, "", {}},
-      {"Esc, then a letter later", "ESC", {esc}, "q", {ch('q')}},
-      {"Esc twice", "ESC ESC", {esc, esc}, "", {}},
-      {"ESC [ alone is Alt+[", "CSI", {scan(0x1A)}, "", {}},
-      {"ESC O alone is Alt+O", "SS3", {scan(0x18)}, "", {}},
-      {"ESC P alone is Alt+P", "ESC P", {scan(0x19)}, "", {}},
-      {"ESC ] alone is Alt+]", "ESC ]", {scan(0x1B)}, "", {}},
-      {"Esc, then ESC [ alone", "ESC CSI", {esc, scan(0x1A)}, "", {}},
-      {"Esc, then ESC O alone", "ESC SS3", {esc, scan(0x18)}, "", {}},
-      {"unfinished parameters are dropped", "CSI 1;", {}, "", {}},
-      {"unfinished Linux F-key is dropped", "CSI [", {}, "", {}},
-      {"unfinished SS3 parameters are dropped", "SS3 5", {}, "", {}},
-      {"unfinished Alt+sequence is dropped", "ESC CSI 1", {}, "", {}},
-      {"a string that stops is dropped", "ESC ] 0;title", {}, "x", {ch('x')}},
+      {"lone Esc", "ESC", {esc}, false, "", {}},
+      {"Esc, then a letter later", "ESC", {esc}, false, "q", {ch('q')}},
+      {"Esc twice", "ESC ESC", {esc, esc}, false, "", {}},
+      {"ESC [ alone is Alt+[", "CSI", {scan(0x1A)}, false, "", {}},
+      {"ESC O alone is Alt+O", "SS3", {scan(0x18)}, false, "", {}},
+      {"ESC P alone is Alt+P", "ESC P", {scan(0x19)}, false, "", {}},
+      {"ESC ] alone is Alt+]", "ESC ]", {scan(0x1B)}, false, "", {}},
+      {"Esc, then ESC [ alone", "ESC CSI", {esc, scan(0x1A)}, false, "", {}},
+      {"Esc, then ESC O alone", "ESC SS3", {esc, scan(0x18)}, false, "", {}},
+      {"unfinished parameters are dropped", "CSI 1;", {}, true, "", {}},
+      {"unfinished Linux F-key is dropped", "CSI [", {}, true, "", {}},
+      {"unfinished SS3 parameters are dropped", "SS3 5", {}, true, "", {}},
+      {"unfinished Alt+sequence is dropped", "ESC CSI 1", {}, true, "", {}},
+      {"a string that stops is dropped", "ESC ] 0;title", {}, false, "x", {ch('x')}},
       {"an over-long sequence that stops is dropped; a later key counts",
-       "CSI 1111111111111111111111111111111111111111", {}, "D", {ch('D')}},
+       "CSI 1111111111111111111111111111111111111111", {}, true, "D", {ch('D')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Decoder k;
     EXPECT_EQ(k.feed(bytes(c.before)), Events{});
-    EXPECT_TRUE(k.waiting());
+    EXPECT_EQ(decoder_wait_ms(k.d), escape_wait_ms);
     EXPECT_EQ(k.timeout(), c.at_timeout);
+    if (c.kept) {
+      EXPECT_EQ(decoder_wait_ms(k.d), late_tail_wait_ms);
+      EXPECT_EQ(k.timeout(), Events{});
+    }
     EXPECT_FALSE(k.waiting());
+    EXPECT_EQ(decoder_wait_ms(k.d), -1);
     EXPECT_EQ(k.feed(bytes(c.after)), c.after_gives);
   }
+}
+
+// Over a slow link the rest of a sequence may come after the Esc wait: it
+// still makes its key, and its bytes never arrive as letters.
+TEST(KeyDecoder, LateTailOfASequence) {
+  struct Case {
+    const char* what;
+    const char* head;  // then the Esc wait runs out
+    const char* tail;
+    Events gives;
+  };
+  const Case cases[] = {
+      {"Ctrl+Left", "CSI 1;", "5D", {scan(0x73)}},
+      {"Shift+F5", "CSI 15", ";2~", {scan(0x58)}},
+      {"unknown: swallowed whole", "CSI 1;9", "9Q", {}},
+      {"over-long: swallowed to its end", "CSI 1111111111111111111111111111111111111111", "1P", {}},
+      {"a control byte ends it and counts", "CSI 1;", "0x0D", {ch(13)}},
+      {"a new Esc ends it and waits only the short wait", "CSI 1;", "ESC", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Decoder k;
+    EXPECT_EQ(k.feed(bytes(c.head)), Events{});
+    EXPECT_EQ(k.timeout(), Events{});
+    EXPECT_EQ(k.feed(bytes(c.tail)), c.gives);
+  }
+  Decoder k;
+  k.feed(bytes("CSI 1;"));
+  k.timeout();
+  k.feed(bytes("ESC"));
+  EXPECT_EQ(decoder_wait_ms(k.d), escape_wait_ms);
 }
 
 TEST(KeyDecoder, EscapeBeforeAnotherKey) {
@@ -523,8 +561,12 @@ TEST(KeyDecoder, ArbitraryInputStaysValid) {
     const uint32_t r = next();
     int n;
     if (r % 50 == 0) {
+      // At most two waits running out settle whatever is held.
       n = decoder_timeout(d, out);
-      ASSERT_FALSE(decoder_waiting(d));
+      if (decoder_waiting(d)) {
+        ASSERT_EQ(decoder_timeout(d, out), 0);
+        ASSERT_FALSE(decoder_waiting(d));
+      }
     } else {
       // Lean towards the bytes sequences are made of.
       constexpr char common[] = "\x1b[O;~$^@0123456789PQDAaZ\x07\\]";
