@@ -229,12 +229,14 @@ void frame_add_number(int value) {
   frame_add(std::string_view(text, static_cast<size_t>(n)));
 }
 
-// Cursor to (column, row), both from 1.
+// Cursor to (column, row), both from 1, with an absolute move.
 void frame_move(int column, int row) {
   frame_add("\x1b[");
   frame_add_number(row);
-  frame_add(";");
-  frame_add_number(column);
+  if (column != 1) {
+    frame_add(";");
+    frame_add_number(column);
+  }
   frame_add("H");
 }
 
@@ -268,7 +270,8 @@ void frame_clear_terminal() {
   frame_add("\x1b[H\x1b[2J");
   memset(shown, ' ', sizeof shown);
   shown_valid = true;
-  shown_column = 0;
+  shown_column = 1;  // ESC [ H left the cursor at the top-left
+  shown_row = 1;
   notice_shown = false;
 }
 
@@ -285,10 +288,37 @@ void frame_size_notice() {
   notice_shown = true;
 }
 
-// Nearby changed cells are sent as one run: rewriting a few unchanged cells
-// is shorter than another cursor move.
-constexpr int run_gap_max = 6;
+int digits_of(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
+// Bytes of ESC [ n C, which moves the cursor n columns right.
+int right_move_cost(int n) { return n == 1 ? 3 : 3 + digits_of(n); }
+
+// Cursor to (column, row) from where the terminal's cursor is known to be
+// (shown_column and shown_row; 0 when unknown), with the shortest sequence.
+void frame_move_near(int column, int row) {
+  if (shown_column > 0 && shown_row == row) {
+    if (column == shown_column) return;
+    if (column == 1) {
+      frame_add("\r");
+      return;
+    }
+    if (column > shown_column && right_move_cost(column - shown_column) < 3 + digits_of(row) + 1 + digits_of(column) + 1) {
+      frame_add("\x1b[");
+      if (column - shown_column > 1) frame_add_number(column - shown_column);
+      frame_add("C");
+      return;
+    }
+  }
+  frame_move(column, row);
+}
+
+size_t glyph_size(uint8_t code) { return (use_utf8 ? glyph_utf8(code) : glyph_ascii(code)).size(); }
+
+// Changed cells go out in runs. Unchanged cells between two changed ones are
+// sent again when that is no longer than the move that would skip them. After
+// a run the cursor's place is known only when every glyph in it was plain
+// ASCII (a terminal may draw other glyphs two cells wide) and it did not end
+// in column 80 (where terminals differ on the pending wrap).
 void frame_changed_cells(const Screen& s) {
   for (int r = 0; r < screen_rows; ++r) {
     int c = 0;
@@ -298,14 +328,26 @@ void frame_changed_cells(const Screen& s) {
         continue;
       }
       int end = c;
-      for (int next = c + 1; next < screen_columns && next - end <= run_gap_max; ++next)
-        if (s.cells[r][next] != shown[r][next]) end = next;
-      frame_move(c + 1, r + 1);
-      for (int i = c; i <= end; ++i) {
-        frame_add_glyph(s.cells[r][i]);
-        shown[r][i] = s.cells[r][i];
+      for (;;) {
+        int next = end + 1;
+        while (next < screen_columns && s.cells[r][next] == shown[r][next]) ++next;
+        if (next == screen_columns) break;
+        size_t gap = 0;
+        for (int i = end + 1; i < next; ++i) gap += glyph_size(shown[r][i]);
+        if (gap > static_cast<size_t>(right_move_cost(next - end - 1))) break;
+        end = next;
       }
-      shown_column = 0;  // the terminal's cursor is somewhere in the row now
+      frame_move_near(c + 1, r + 1);
+      bool plain = true;
+      for (int i = c; i <= end; ++i) {
+        const uint8_t code = s.cells[r][i];
+        plain = plain && glyph_size(code) == 1;
+        frame_add_glyph(code);
+        shown[r][i] = code;
+      }
+      const bool known = plain && end + 1 < screen_columns;
+      shown_column = known ? end + 2 : 0;
+      shown_row = known ? r + 1 : 0;
       c = end + 1;
     }
   }

@@ -192,14 +192,16 @@ std::vector<char32_t> code_points(std::string_view text) {
   return points;
 }
 
-// The output without the drawing's own cursor moves and clears.
+// The output without the drawing's own cursor moves (CSI H, CSI C, a carriage
+// return) and clears.
 std::string without_screen_sequences(const std::string& out) {
   std::string rest;
   for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\r') continue;
     if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
       size_t end = i + 2;
       while (end < out.size() && (isdigit(static_cast<unsigned char>(out[end])) || out[end] == ';')) ++end;
-      if (end < out.size() && (out[end] == 'H' || out[end] == 'J')) {
+      if (end < out.size() && (out[end] == 'H' || out[end] == 'J' || out[end] == 'C')) {
         i = end;
         continue;
       }
