@@ -4,7 +4,7 @@ SANITIZE ?= build-sanitize
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := -G Ninja
 
-.PHONY: all deps build sanitize test demo clean
+.PHONY: all deps build sanitize test demo clean bench fuzz
 
 all: build
 
@@ -33,6 +33,28 @@ test: build sanitize
 	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS) || status=1; \
 	exit $$status
 
+# Runs each fuzz target of the sanitizer build for FUZZ_SECONDS, starting from
+# its seed corpus and regression inputs; new inputs and any crash stay under
+# $(SANITIZE)/fuzz/<target>/. A crash found becomes a file in
+# tests/fuzz/regressions/<target>/ so that `make test` keeps checking it.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := key_decoder_fuzz number_reader_fuzz screen_fuzz planet_fuzz hullsmith_fuzz kinsmith_fuzz
+fuzz: sanitize
+	@status=0; \
+	for t in $(FUZZ_TARGETS); do \
+	  work=$(SANITIZE)/fuzz/$$t; mkdir -p $$work/corpus $$work/crashes; \
+	  seeds=tests/fuzz/corpus/$$t; \
+	  if [ -d tests/fuzz/regressions/$$t ]; then seeds="$$seeds tests/fuzz/regressions/$$t"; fi; \
+	  echo "== $$t: $(FUZZ_SECONDS) s"; \
+	  if $(SANITIZE)/tests/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+	       -artifact_prefix=$$work/crashes/ $$work/corpus $$seeds > $$work/log 2>&1; then \
+	    grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)' $$work/log; \
+	  else \
+	    status=1; tail -n 40 $$work/log; echo "crash input under $$work/crashes/"; \
+	  fi; \
+	done; \
+	exit $$status
+
 demo: build
 	@mkdir -p $(BUILD)/demo
 	@rm -f $(BUILD)/demo/save1.gam
@@ -48,6 +70,19 @@ install: build
 # The Debian package velkanar-save-editors, written into $(BUILD).
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+# How fast the tools answer and what they send to the terminal, in an
+# optimised build of its own; prints one table, then the micro-benchmarks.
+BENCH ?= build-bench
+
+$(BENCH)/build.ninja: | deps
+	cmake -S . -B $(BENCH) $(GENERATOR) -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release \
+	  -DVELKANAR_BENCH=ON -DVELKANAR_TESTS=ON
+
+bench: deps $(BENCH)/build.ninja
+	cmake --build $(BENCH) -j $(JOBS) --target planet hullsmith kinsmith velkanar_bench velkanar_micro_bench
+	$(BENCH)/bench/velkanar_bench
+	$(BENCH)/bench/velkanar_micro_bench --benchmark_min_time=0.2
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE)
