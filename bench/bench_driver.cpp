@@ -328,6 +328,9 @@ std::vector<std::string> padded_rows(const BenchPty& p) {
   return rows;
 }
 
+constexpr int screen_columns_total = 80;
+constexpr int screen_rows_total = 25;
+
 size_t cells_differing(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   size_t n = 0;
   for (size_t r = 0; r < a.size() && r < b.size(); ++r)
@@ -385,6 +388,17 @@ void measure_navigation(const Tool& t, const std::string& save, int row_of_name,
           "bytes read from the pty for one arrow key between two records that differ in every field, until "
           "the new screen is in place and the tool idle; " + std::to_string(steps) +
               " steps alternating Right/Left; full frame = bytes of the first frame");
+  // The first frame sends only the cells that are not blank, so the cells a
+  // step changes can by themselves be more than 20 % of it.
+  const size_t repaint = screen_columns_total * screen_rows_total + screen_rows_total * 4;
+  add_row(name + " nav key floor",
+          std::to_string(changed_cells) +
+              format(" cells change: %.1f %% of the first frame; the step is %.1f %% of a full 80 x 25 repaint",
+                     100.0 * static_cast<double>(changed_cells) / static_cast<double>(full),
+                     100.0 * s.worst / static_cast<double>(repaint)),
+          "-", -1,
+          "cells that differ between the two screens (each needs at least one byte), against the first frame; "
+          "a full repaint = every cell plus a cursor move per row");
   const Stats l = stats_of(latencies);
   add_row(name + " arrow key latency", format("median %.3f ms, worst %.3f ms", l.median, l.worst),
           "-", -1,
