@@ -89,6 +89,7 @@ TEST(Console, ARealCrashStillRestoresTheModes) {
   const rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   PtySession s;
+  s.expect_sanitizer_report();  // the crash is deliberate
   ASSERT_TRUE(s.start(probe, {"crash"}));
   expect_raw(s.modes());
   s.send("x");

@@ -124,7 +124,26 @@ void write_fully(int fd, const char* data, size_t size) {
   }
 }
 
+// ---- Sanitizer reports ---------------------------------------------------------
+
+// What AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer write
+// when they find a fault; a sanitizer build's programs write none otherwise.
+bool holds_sanitizer_report(const std::string& error) {
+  for (const char* marker : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer",
+                             "ERROR: UndefinedBehaviorSanitizer"})
+    if (error.find(marker) != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace
+
+void PtySession::check_sanitizer_report() {
+  if (sanitizer_checked_ || pid_ <= 0 || stderr_path_.empty()) return;
+  sanitizer_checked_ = true;
+  const std::string error = error_output();
+  if (!sanitizer_report_expected_ && holds_sanitizer_report(error))
+    ADD_FAILURE() << "the program wrote a sanitizer report:\n" << error;
+}
 
 PtySession::~PtySession() {
   if (running()) {
@@ -133,6 +152,7 @@ PtySession::~PtySession() {
     while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
     }
   }
+  check_sanitizer_report();
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
   if (vt_ != nullptr) vterm_free(vt_);
@@ -394,6 +414,7 @@ int PtySession::wait_exit() {
     if (!running()) {
       while (pump(0)) {
       }
+      check_sanitizer_report();
       return status_;
     }
     if (master_ >= 0) {
@@ -518,6 +539,8 @@ PipedRun run_piped(const std::string& program, const std::vector<std::string>& a
   }
   if (r == pid) result.status = decode_status(st);
   sigaction(SIGPIPE, &previous, nullptr);
+  if (holds_sanitizer_report(result.error))
+    ADD_FAILURE() << argv_text[0] << " wrote a sanitizer report:\n" << result.error;
   return result;
 }
 

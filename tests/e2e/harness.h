@@ -91,6 +91,12 @@ class PtySession {
   // Closes the terminal side, as a hang-up does.
   void hang_up();
 
+  // For a program made to crash on purpose, called before it ends: its
+  // sanitizer report is expected. Any other session fails the test when the
+  // program's standard error holds a sanitizer report, checked once the
+  // program has ended (wait_exit) and at destruction.
+  void expect_sanitizer_report() { sanitizer_report_expected_ = true; }
+
  private:
   bool pump(int timeout_ms);  // reads available output into the emulator; true if any came
   bool input_pending() const;
@@ -107,6 +113,9 @@ class PtySession {
   std::string temp_dir_;
   termios initial_modes_{};
   struct VTerm* vt_ = nullptr;
+  bool sanitizer_report_expected_ = false;
+  bool sanitizer_checked_ = false;
+  void check_sanitizer_report();
 };
 
 // Checks every row of the screen against `rows` (rows past its end are
