@@ -2,6 +2,8 @@
 // nanosecond and tells when it has gone back to waiting for keys.
 #include "pty_session.h"
 
+#include "pty_probe.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -132,38 +134,9 @@ bool BenchPty::pump(int timeout_ms) {
   return got;
 }
 
-bool BenchPty::input_pending() const {
-  // poll() on the tty first: it waits for bytes still in flight from the
-  // master, which FIONREAD alone would not count yet.
-  pollfd p{slave_, POLLIN, 0};
-  poll(&p, 1, 0);
-  int count = 0;
-  if (ioctl(slave_, FIONREAD, &count) != 0) return false;
-  return count > 0;
-}
+bool BenchPty::input_pending() const { return pty_input_pending(slave_); }
 
-bool BenchPty::blocked_on_input() const {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid_));
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char text[256] = {};
-  const ssize_t n = read(fd, text, sizeof text - 1);
-  close(fd);
-  if (n <= 0) return false;
-  // "running", or the system call's number and its arguments in hex.
-  char* end = nullptr;
-  const long number = std::strtol(text, &end, 10);
-  if (end == text) return false;
-  unsigned long arg[3] = {};
-  for (unsigned long& a : arg) a = std::strtoul(end, &end, 16);
-#ifdef SYS_poll
-  if (number == SYS_poll) return static_cast<int32_t>(static_cast<uint32_t>(arg[2])) < 0;
-#endif
-  if (number == SYS_ppoll) return arg[2] == 0;
-  if (number == SYS_read) return arg[0] == 0;
-  return false;
-}
+bool BenchPty::blocked_on_input() const { return waiting_for_input(pid_); }
 
 bool BenchPty::settle(int limit_ms) {
   const int64_t deadline = now_ns() + static_cast<int64_t>(limit_ms) * 1000000;
@@ -222,20 +195,7 @@ ExitInfo BenchPty::wait_exit(int limit_ms) {
 
 std::string BenchPty::row(int r) const {
   if (r < 1 || r > rows) return {};
-  VTermScreen* screen = vterm_obtain_screen(vt_);
-  std::string text;
-  for (int c = 0; c < columns; ++c) {
-    VTermScreenCell cell{};
-    VTermPos pos{};
-    pos.row = r - 1;
-    pos.col = c;
-    vterm_screen_get_cell(screen, pos, &cell);
-    const uint32_t ch = cell.chars[0];
-    text += ch == 0 ? ' ' : ch < 0x80 ? static_cast<char>(ch) : '?';
-  }
-  const size_t last = text.find_last_not_of(' ');
-  text.erase(last == std::string::npos ? 0 : last + 1);
-  return text;
+  return vterm_row_text(vt_, r, columns);
 }
 
 Cursor BenchPty::cursor() const {

@@ -1,6 +1,7 @@
 // Pseudo-terminal sessions and piped runs of the built programs, with the
 // screen read back through libvterm.
 #include "harness.h"
+#include "pty_probe.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -91,23 +92,6 @@ int decode_status(int wait_status) {
   return -1;
 }
 
-void append_utf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 void write_fully(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -266,39 +250,9 @@ bool PtySession::pump(int timeout_ms) {
   return got;
 }
 
-bool PtySession::input_pending() const {
-  if (slave_ < 0) return false;
-  // poll() on the tty first: it waits for the kernel to hand over bytes still
-  // in flight from the master, which FIONREAD alone would not count yet.
-  pollfd p{slave_, POLLIN, 0};
-  poll(&p, 1, 0);
-  int count = 0;
-  if (ioctl(slave_, FIONREAD, &count) != 0) return false;
-  return count > 0;
-}
+bool PtySession::input_pending() const { return slave_ >= 0 && pty_input_pending(slave_); }
 
-bool PtySession::blocked_waiting_for_input() const {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid_));
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char text[256] = {};
-  const ssize_t n = read(fd, text, sizeof text - 1);
-  close(fd);
-  if (n <= 0) return false;
-  // "running", or the syscall number followed by its arguments in hex.
-  char* end = nullptr;
-  const long number = std::strtol(text, &end, 10);
-  if (end == text) return false;
-  unsigned long arg[3] = {};
-  for (unsigned long& a : arg) a = std::strtoul(end, &end, 16);
-#ifdef SYS_poll
-  if (number == SYS_poll) return static_cast<int32_t>(static_cast<uint32_t>(arg[2])) < 0;
-#endif
-  if (number == SYS_ppoll) return arg[2] == 0;
-  if (number == SYS_read) return arg[0] == 0;
-  return false;
-}
+bool PtySession::blocked_waiting_for_input() const { return waiting_for_input(pid_); }
 
 void PtySession::send(std::string_view bytes) {
   if (master_ < 0) return;
@@ -344,24 +298,7 @@ bool PtySession::wait_idle() {
 
 std::string PtySession::row(int r) const {
   if (vt_ == nullptr || r < 1 || r > rows_) return {};
-  VTermScreen* screen = vterm_obtain_screen(vt_);
-  std::string text;
-  for (int c = 0; c < columns_; ++c) {
-    VTermScreenCell cell{};
-    VTermPos pos{};
-    pos.row = r - 1;
-    pos.col = c;
-    vterm_screen_get_cell(screen, pos, &cell);
-    if (cell.chars[0] == static_cast<uint32_t>(-1)) continue;  // right half of a wide character
-    if (cell.chars[0] == 0) {
-      text += ' ';
-      continue;
-    }
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) append_utf8(text, cell.chars[i]);
-  }
-  const size_t last = text.find_last_not_of(' ');
-  text.erase(last == std::string::npos ? 0 : last + 1);
-  return text;
+  return vterm_row_text(vt_, r, columns_);
 }
 
 std::vector<std::string> PtySession::screen() const {
