@@ -25,15 +25,6 @@ void expect_raw(const termios& t) {
   EXPECT_EQ(t.c_cc[VMIN], 1);
 }
 
-void expect_same_modes(const termios& now, const termios& before) {
-  EXPECT_EQ(now.c_iflag, before.c_iflag);
-  EXPECT_EQ(now.c_oflag, before.c_oflag);
-  EXPECT_EQ(now.c_cflag, before.c_cflag);
-  EXPECT_EQ(now.c_lflag, before.c_lflag);
-  EXPECT_EQ(now.c_cc[VMIN], before.c_cc[VMIN]);
-  EXPECT_EQ(now.c_cc[VTIME], before.c_cc[VTIME]);
-}
-
 // Each case of a table is named by its `name`, in test names and failure messages.
 template <class Case>
   requires requires(const Case& c) { c.name; }

@@ -14,24 +14,6 @@
 
 namespace {
 
-// The file size limit of the tools started while it is held; the tools
-// ignore SIGXFSZ, so a write past the limit fails instead of killing them.
-class WriteLimit {
- public:
-  explicit WriteLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~WriteLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-  WriteLimit(const WriteLimit&) = delete;
-  WriteLimit& operator=(const WriteLimit&) = delete;
-
- private:
-  rlimit saved_{};
-};
-
 bool start_limited(PtySession& s, const std::string& tool, const std::string& path, rlim_t limit) {
   const WriteLimit held(limit);
   return s.start(tool, {path});
@@ -159,15 +141,6 @@ const std::vector<FaultCase>& fault_cases() {
     return cases;
   }();
   return list;
-}
-
-void expect_same_modes(const termios& now, const termios& before) {
-  EXPECT_EQ(now.c_iflag, before.c_iflag);
-  EXPECT_EQ(now.c_oflag, before.c_oflag);
-  EXPECT_EQ(now.c_cflag, before.c_cflag);
-  EXPECT_EQ(now.c_lflag, before.c_lflag);
-  EXPECT_EQ(now.c_cc[VMIN], before.c_cc[VMIN]);
-  EXPECT_EQ(now.c_cc[VTIME], before.c_cc[VTIME]);
 }
 
 class FaultOnScreen : public ::testing::TestWithParam<FaultCase> {};

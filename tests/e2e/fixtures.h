@@ -2,6 +2,8 @@
 // that only the expected bytes of a file changed.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,3 +45,21 @@ struct ByteRange {
 // Every byte outside `allowed` is as in `before`, and the files have the same size.
 ::testing::AssertionResult only_changed(const Bytes& before, const Bytes& after,
                                         const std::vector<ByteRange>& allowed);
+
+// Lowers the file size limit that a program started meanwhile inherits: its
+// writes at or past `limit` then fail (the tools ignore SIGXFSZ).
+class WriteLimit {
+ public:
+  explicit WriteLimit(rlim_t limit) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~WriteLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+  WriteLimit(const WriteLimit&) = delete;
+  WriteLimit& operator=(const WriteLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};

@@ -490,3 +490,12 @@ void expect_screen(const PtySession& s, const std::vector<std::string>& rows, Cu
   }
   EXPECT_EQ(s.cursor(), cursor) << s.dump();
 }
+
+void expect_same_modes(const termios& now, const termios& before) {
+  EXPECT_EQ(now.c_iflag, before.c_iflag);
+  EXPECT_EQ(now.c_oflag, before.c_oflag);
+  EXPECT_EQ(now.c_cflag, before.c_cflag);
+  EXPECT_EQ(now.c_lflag, before.c_lflag);
+  EXPECT_EQ(now.c_cc[VMIN], before.c_cc[VMIN]);
+  EXPECT_EQ(now.c_cc[VTIME], before.c_cc[VTIME]);
+}

@@ -122,6 +122,9 @@ class PtySession {
 // expected blank), then the cursor; a failure shows the whole screen.
 void expect_screen(const PtySession& s, const std::vector<std::string>& rows, CursorPos cursor);
 
+// The terminal modes that matter to a user are as they were before.
+void expect_same_modes(const termios& now, const termios& before);
+
 struct PipedRun {
   int status;          // exit status, or 128 + signal number
   std::string output;  // standard output

@@ -293,24 +293,6 @@ TEST(HullsmithEditors, EndedInputNeverSpins) {
   }
 }
 
-// Lowers the file size limit that a program started meanwhile inherits: its
-// writes at or past `limit` then fail.
-class WriteLimit {
- public:
-  explicit WriteLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~WriteLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-  WriteLimit(const WriteLimit&) = delete;
-  WriteLimit& operator=(const WriteLimit&) = delete;
-
- private:
-  rlimit saved_{};
-};
-
 TEST(HullsmithEditors, FailedWriteBackIsShownUntilOneSucceeds) {
   const std::string notice(write_failed_notice);
   Bytes b = sample_save_bytes();

@@ -350,31 +350,13 @@ TEST(KinsmithRace, CodeOutsideTheTableIsShownAndKept) {
 
 // ---- A write-back that fails -------------------------------------------------------
 
-// Lowers this process's file size limit while a program starts, so that the
-// program inherits it; writes at or beyond the limit then fail with EFBIG.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit lower = saved_;
-    lower.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lower);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-};
-
 TEST(KinsmithWriteFailure, NoticeUntilAWriteSucceedsAndFailureStatus) {
   const Bytes before = sample_save_bytes();
   TempSave save(before);
   PtySession s;
   {
     // Player 2's word lies at the limit, player 0's below it.
-    FileSizeLimit limit(race_at(2));
+    WriteLimit limit(race_at(2));
     ASSERT_TRUE(s.start("kinsmith", {save.path()}));
   }
   s.type("27");
@@ -413,7 +395,7 @@ TEST(KinsmithWriteFailure, NoticeWithFewPlayersLeavesTheLayoutAlone) {
   TempSave save(before);
   PtySession s;
   {
-    FileSizeLimit limit(before.size());
+    WriteLimit limit(before.size());
     ASSERT_TRUE(s.start("kinsmith", {save.path()}));
   }
   s.type("0");

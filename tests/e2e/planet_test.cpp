@@ -368,14 +368,10 @@ TEST(PlanetWriteBack, AFailedWriteIsShownKeptAndEndsWithStatus255) {
   const Bytes before = sample_save_bytes();
   TempSave save(before);
   PtySession s;
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit limit = saved;
-  limit.rlim_cur = planet_offset(2);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const bool started = s.start("planet", {save.path()});
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
-  ASSERT_TRUE(started);
+  {
+    const WriteLimit limit(planet_offset(2));
+    ASSERT_TRUE(s.start("planet", {save.path()}));
+  }
 
   const std::string notice = "Warning: the last change could not be written to the file!";
   s.type(keys::right);
