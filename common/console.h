@@ -48,7 +48,7 @@ void put_text(CheckedFormat<std::decay_t<Args>...> format, const Args&... args) 
 
 // Waits for a key and returns its code 0..255; a key without a character gives
 // KEY_EXTENDED and then, on the next read, its PC BIOS scan code. When key input
-// has ended (a closed pipe, a hung-up terminal) every read returns KEY_ESC.
+// has ended (the end of piped keys, a terminal whose reads end) every read returns KEY_ESC.
 int16_t read_key();
 
 // As read_key, then shows the code at the cursor.

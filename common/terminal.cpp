@@ -47,8 +47,12 @@ int input_position = 0;
 
 // ---- Signals -----------------------------------------------------------------
 
-constexpr int fatal_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE,
-                                 SIGSEGV, SIGBUS, SIGABRT, SIGFPE};
+// Every signal whose default action ends the process, so none of them can
+// leave the shell's terminal in raw mode. SIGPIPE is not among them: a closed
+// output only stops the drawing (the edits go on to the file).
+constexpr int fatal_signals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT,    SIGUSR1, SIGUSR2, SIGALRM,
+                                 SIGVTALRM, SIGPROF, SIGXCPU, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
+                                 SIGABRT, SIGTRAP, SIGSYS};
 
 // Async-signal-safe: gives the terminal back its modes and its blocking output.
 void restore_terminal_now() {
@@ -88,7 +92,7 @@ void on_fatal_signal(int sig, siginfo_t* info, void*) {
   restore_terminal_now();
   sigaction(sig, &previous_action[sig], nullptr);
   const bool fault = info != nullptr && info->si_code > 0 &&
-                     (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE);
+                     (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL);
   if (fault) return;
   unblock(sig);
   raise(sig);
@@ -419,6 +423,7 @@ void terminal_start() {
   choose_glyphs();
   open_resize_pipe();
   for (int sig : fatal_signals) catch_fatal_signal(sig);
+  signal(SIGPIPE, SIG_IGN);
   catch_signal(SIGTSTP, on_stop_signal);
   catch_signal(SIGWINCH, on_resize_signal);
   read_terminal_size();
@@ -430,7 +435,19 @@ void terminal_stop() {
   modes_changed = 0;
 }
 
-void terminal_write_plain(std::string_view text) { write_all(text.data(), text.size()); }
+// A command's message: a plain blocking write, leaving the descriptor's
+// flags alone (no handler would restore them yet).
+void terminal_write_plain(std::string_view text) {
+  const char* data = text.data();
+  size_t size = text.size();
+  while (size > 0) {
+    const ssize_t n = write(output_fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
 
 void terminal_draw(Screen& s) {
   if (terminal_too_small()) {

@@ -73,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(Ends, ModesRestored,
                          ::testing::Values(EndCase{"quit_key", 0, 0}, EndCase{"sigterm", SIGTERM, 128 + SIGTERM},
                                            EndCase{"sighup", SIGHUP, 128 + SIGHUP},
                                            EndCase{"sigint", SIGINT, 128 + SIGINT},
-                                           EndCase{"sigabrt", SIGABRT, 128 + SIGABRT}),
+                                           EndCase{"sigabrt", SIGABRT, 128 + SIGABRT},
+                                           EndCase{"sigusr1", SIGUSR1, 128 + SIGUSR1},
+                                           EndCase{"sigalrm", SIGALRM, 128 + SIGALRM}),
                          CaseName());
 
 TEST(Console, ARealCrashStillRestoresTheModes) {

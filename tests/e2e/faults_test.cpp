@@ -1,7 +1,10 @@
 // Faults during a run: a write-back the file system refuses, a terminal that
 // hangs up, and the signals that end a tool, on each kind of screen. Edits
 // already written stay; the terminal gets its modes back; nothing hangs.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -24,6 +27,44 @@ const std::string notice(write_failed_notice);
 uint32_t planet_word(int planet, PlanetField f) { return planet_offset(planet) + f; }
 
 // ---- Write-backs that fail -----------------------------------------------------
+
+// Output that nobody reads any more (a pipe closed at its far end) stops the
+// drawing, not the tool: the piped keys still make their edit.
+TEST(ClosedOutput, EditsStillReachTheFile) {
+  const Bytes before = sample_save_bytes();
+  TempSave save(before);
+  int keys[2], out[2];
+  ASSERT_EQ(pipe(keys), 0);
+  ASSERT_EQ(pipe(out), 0);
+  close(out[0]);  // every write the tool makes now fails
+  const std::string program = std::string(TEST_BIN_DIR) + "/planet";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(keys[0], 0);
+    dup2(out[1], 1);
+    close(keys[0]);
+    close(keys[1]);
+    close(out[1]);
+    execl(program.c_str(), "planet", save.path().c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(keys[0]);
+  close(out[1]);
+  const std::string typed = "s250\n";
+  ASSERT_EQ(write(keys[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  close(keys[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const Bytes after = save.read();
+  EXPECT_TRUE(only_changed(before, after,
+                           {{planet_offset(0) + planet_base_size, 2},
+                            {planet_offset(0) + planet_middle_size, 2},
+                            {planet_offset(0) + planet_terraformed_size, 2}}));
+  EXPECT_EQ(word(after, planet_offset(0) + planet_base_size), 250);
+}
 
 TEST(FailedWriteBack, PlanetKeepsEarlierEditsAndEndsWith255) {
   const Bytes before = sample_save_bytes();
