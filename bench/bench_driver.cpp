@@ -49,6 +49,13 @@ bool main_screen_shown(const BenchPty& p, const Tool& t) {
   return false;
 }
 
+// Starts the tool on `save` and waits until its first main screen is in place
+// and it waits for a key.
+bool start_on_main_screen(BenchPty& p, const Tool& t, const std::string& save) {
+  return p.start(program(t), {save}) && p.wait_for([&] { return main_screen_shown(p, t); }, frame_limit_ms) &&
+         p.settle(frame_limit_ms);
+}
+
 bool farewell_shown(const BenchPty& p, const Tool& t) { return p.row(1).starts_with(t.farewell); }
 
 // ---- Save files ------------------------------------------------------------
@@ -344,8 +351,7 @@ void measure_navigation(const Tool& t, const std::string& save, int row_of_name,
                         int steps) {
   const std::string name = t.name;
   BenchPty p;
-  if (!p.start(program(t), {save}) || !p.wait_for([&] { return main_screen_shown(p, t); }, frame_limit_ms) ||
-      !p.settle(frame_limit_ms)) {
+  if (!start_on_main_screen(p, t, save)) {
     add_failure(name + " bytes per nav key", "no first frame", p.dump());
     return;
   }
@@ -432,8 +438,7 @@ void measure_type_ahead(const std::string& save, int runs) {
     // The keys alone: then the screen must show the final planet.
     {
       BenchPty p;
-      if (!p.start(program(t), {save}) || !p.wait_for([&] { return main_screen_shown(p, t); }, frame_limit_ms) ||
-          !p.settle(frame_limit_ms)) {
+      if (!start_on_main_screen(p, t, save)) {
         add_failure("type-ahead", "no first frame");
         return;
       }
@@ -456,8 +461,7 @@ void measure_type_ahead(const std::string& save, int runs) {
     // The keys and the quit key in one write, as a user who holds the arrow and then quits.
     {
       BenchPty p;
-      if (!p.start(program(t), {save}) || !p.wait_for([&] { return main_screen_shown(p, t); }, frame_limit_ms) ||
-          !p.settle(frame_limit_ms)) {
+      if (!start_on_main_screen(p, t, save)) {
         add_failure("type-ahead", "no first frame");
         return;
       }
@@ -521,8 +525,7 @@ void measure_type_ahead_frames(const std::string& save) {
   std::string burst;
   for (int i = 0; i < keys; ++i) burst += key_right;
   BenchPty p;
-  if (!p.start(program(planet_tool), {save}) ||
-      !p.wait_for([&] { return main_screen_shown(p, planet_tool); }, frame_limit_ms) || !p.settle(frame_limit_ms)) {
+  if (!start_on_main_screen(p, planet_tool, save)) {
     add_failure("type-ahead frames", "no first frame");
     return;
   }
