@@ -31,8 +31,6 @@ QueuedKey queue[2 * key_events_max];
 int queue_head = 0;
 int queue_length = 0;
 
-void end_of_run() { console_end(); }
-
 void take_over() {
   if (taken_over) return;
   taken_over = true;
@@ -41,7 +39,7 @@ void take_over() {
   number_input_reset(number_input);
   terminal_start();
   // A tool that returns without console_end still gives the terminal back.
-  atexit(end_of_run);
+  atexit(console_end);
 }
 
 void queue_events(const KeyEvent* events, int count) {
@@ -62,14 +60,11 @@ bool next_key(QueuedKey& key) {
     queue_head = 0;
     KeyEvent events[key_events_max];
     const int byte = terminal_read_byte(decoder_wait_ms(decoder), screen);
-    if (byte == terminal_ended) {
-      keys_ended = true;
-      queue_events(events, decoder_timeout(decoder, events));
-    } else if (byte == terminal_timeout) {
-      queue_events(events, decoder_timeout(decoder, events));
-    } else {
-      queue_events(events, decoder_feed(decoder, static_cast<uint8_t>(byte), events));
-    }
+    if (byte == terminal_ended) keys_ended = true;
+    // No byte within the wait, or none ever again: settle what is held.
+    const bool settle = byte == terminal_ended || byte == terminal_timeout;
+    queue_events(events, settle ? decoder_timeout(decoder, events)
+                                : decoder_feed(decoder, static_cast<uint8_t>(byte), events));
   }
   key = queue[queue_head++];
   --queue_length;
